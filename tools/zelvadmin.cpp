@@ -590,6 +590,33 @@ int List(Context& c) {
     return kExitOK;
 }
 
+int AddUser(Context& c) {
+    const QString cmd = QStringLiteral("add-user");
+    const QString id = c.args[0];
+    const QString name = c.parser.value(QStringLiteral("name"));
+    const QString email = c.parser.value(QStringLiteral("email"));
+    if (!ZELVFixedText<kZelvUserIdLen>::Fits(id))
+        return TooLong(cmd, QStringLiteral("User-ID \"%1\" is longer than 16 characters").arg(id));
+    if (!ZELVFixedText<kZelvUserNameLen>::Fits(name))
+        return TooLong(cmd, QStringLiteral("the name is longer than 40 bytes"));
+    if (!ZELVFixedText<kZelvEmailLen>::Fits(email))
+        return TooLong(cmd, QStringLiteral("the e-mail address is too long"));
+    ZELVUSER u;
+    u.userId.Set(id);
+    u.name.Set(name);
+    u.email.Set(email);
+    qint64 role = 1;
+    if (c.parser.isSet(QStringLiteral("role")) &&
+        !ParseNumber(c.parser.value(QStringLiteral("role")), 0, 7, &role))
+        return Usage(cmd, QStringLiteral("--role takes a number from 0 to 7"));
+    u.flags = static_cast<uint32_t>(role) << ZELVUSER_ROLESHIFT;
+    const CZELV10RC rc = c.mfc.Add(u);
+    if (!rc.IsOK())
+        return Fail(cmd, rc);
+    Out() << "User " << u.userId.Text() << " added with role " << role << Qt::endl;
+    return kExitOK;
+}
+
 std::vector<Command> Commands() {
     using O = QCommandLineOption;
     return {
@@ -671,6 +698,17 @@ std::vector<Command> Commands() {
           O(QStringLiteral("description"), QStringLiteral("Description (at most 256 bytes)."),
             QStringLiteral("TEXT"))},
          AddVolume},
+        {"add-user",
+         "Registers a user of an embedded database (role below your own).",
+         "ID",
+         1,
+         1,
+         {O(QStringLiteral("name"), QStringLiteral("User name (at most 40 bytes)."),
+            QStringLiteral("NAME")),
+          O(QStringLiteral("email"), QStringLiteral("E-mail address."), QStringLiteral("ADDRESS")),
+          O(QStringLiteral("role"), QStringLiteral("Role 0 to 7 (default 1)."),
+            QStringLiteral("N"))},
+         AddUser},
         {"import-volumes",
          "Adds the Volumes of a CSV file (customer,media,volume[,repository[,target[,move "
          "date[,description]]]]), "
@@ -699,20 +737,66 @@ std::vector<Command> Commands() {
 QCommandLineOption ServerOption() {
     return QCommandLineOption(
         QStringLiteral("server"),
-        QStringLiteral("Kelmar Server: kelmar://user:password@host:port/database or "
-                       "kelmar:///path/file.db (default: the embedded database)."),
+        QStringLiteral("Kelmar Server: kelmar:///path/file.db, or "
+                       "kelmar://user@host:port/database for a central server "
+                       "(default: the embedded database)."),
         QStringLiteral("ADDRESS"));
 }
 
+QCommandLineOption PasswordFileOption() {
+    return QCommandLineOption(QStringLiteral("password-file"),
+                              QStringLiteral("Read the password from the first line of FILE."),
+                              QStringLiteral("FILE"));
+}
+
+// Options that come before the command and take a value.
+bool TakesValue(const QString& option) {
+    return option == QLatin1String("--server") || option == QLatin1String("--password-file");
+}
+
+// The logon password: from --password-file, else KELMAR_PASSWORD, else the one
+// written in the address (kept for old scripts; every local user can read a
+// command line). PostgreSQL's own PGPASSWORD and ~/.pgpass apply when none is given.
+bool TakePassword(const QCommandLineParser& parser, ZELVServerAddress* address, QString* error) {
+    const QString file = parser.value(QStringLiteral("password-file"));
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error =
+                QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString());
+            return false;
+        }
+        QByteArray line = f.read(4097);
+        if (line.size() > 4096) {
+            *error = QStringLiteral("the password file %1 is too long").arg(file);
+            return false;
+        }
+        const qsizetype end = line.indexOf('\n');
+        if (end >= 0)
+            line.truncate(end);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        address->password = QString::fromUtf8(line);
+        return true;
+    }
+    if (qEnvironmentVariableIsSet("KELMAR_PASSWORD"))
+        address->password = qEnvironmentVariable("KELMAR_PASSWORD");
+    return true;
+}
+
 QString GeneralHelp(const std::vector<Command>& commands) {
-    QString text =
-        QStringLiteral("Usage: zelvadmin [--server ADDRESS] COMMAND [options]\n\n"
-                       "Creates, fills and lists a Kelmar Server database.\n\nCommands:\n");
+    QString text = QStringLiteral(
+        "Usage: zelvadmin [--server ADDRESS] [--password-file FILE] COMMAND [options]\n\n"
+        "Creates, fills and lists a Kelmar Server database.\n\nCommands:\n");
     for (const Command& c : commands)
         text += QString::asprintf("  %-16s %s\n", c.name, c.summary);
-    text +=
-        QStringLiteral("\n'zelvadmin COMMAND --help' shows a command's options.\n"
-                       "Exit status: 0 done, 1 the server or the data refused, 2 wrong usage.\n");
+    text += QStringLiteral(
+        "\n'zelvadmin COMMAND --help' shows a command's options.\n"
+        "Exit status: 0 done, 1 the server or the data refused, 2 wrong usage.\n\n"
+        "Passwords: give one with --password-file FILE or the KELMAR_PASSWORD variable\n"
+        "(PGPASSWORD and ~/.pgpass also work for a central server). A password written\n"
+        "in the --server address is still taken, but every local user can read it in\n"
+        "the process list.\n");
     return text;
 }
 
@@ -729,7 +813,7 @@ int main(int argc, char** argv) {
     bool help = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--server")) {
+        if (TakesValue(a)) {
             ++i;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h") ||
                    a == QLatin1String("-?")) {
@@ -763,6 +847,7 @@ int main(int argc, char** argv) {
         name, QStringLiteral("The command."),
         QStringLiteral("%1 %2").arg(name, QString::fromLatin1(command->synopsis)).trimmed());
     parser.addOption(ServerOption());
+    parser.addOption(PasswordFileOption());
     for (const QCommandLineOption& o : command->options)
         parser.addOption(o);
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -783,6 +868,8 @@ int main(int argc, char** argv) {
     ZELVServerAddress address;
     QString error;
     if (!ZELVServerAddress::Parse(parser.value(QStringLiteral("server")), &address, &error))
+        return Usage(name, error);
+    if (!TakePassword(parser, &address, &error))
         return Usage(name, error);
     CZELV10MFC mfc;
     mfc.SetProgramID(CZELV10MFC::kProgramAdmin);
